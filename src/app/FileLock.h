@@ -24,6 +24,8 @@ struct LockAttempt {
 LockAttempt LockFile(const std::string& path);
 
 // The companion file of a lock, which a person may see in the data folder.
-std::string LockFilePath(const std::string& path);
+inline std::string LockFilePath(const std::string& path) {
+    return path + ".lock";
+}
 
 }  // namespace korr

@@ -37,10 +37,6 @@ std::string HolderOf(int fd) {
 
 }  // namespace
 
-std::string LockFilePath(const std::string& path) {
-    return path + ".lock";
-}
-
 LockAttempt LockFile(const std::string& path) {
     LockAttempt attempt;
     const std::string lockPath = LockFilePath(path);

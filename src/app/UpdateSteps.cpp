@@ -1,6 +1,5 @@
 // The steps of one update, in the order UpdateInstrument runs them; the settings steps are in
 // SettingsSteps.cpp.
-#include <cerrno>
 #include <string>
 
 #include "app/ImageTexts.h"
@@ -9,6 +8,7 @@
 #include "device/DeviceIdentification.h"
 #include "serial/Clock.h"
 #include "serial/PortLink.h"
+#include "serial/SystemErrors.h"
 
 namespace korr {
 
@@ -36,17 +36,13 @@ int32_t TryPort(const std::string& name) {
 }
 
 Box PortFailureBox(int32_t error) {
-    switch (-error) {
-        case EBUSY:
-        case EWOULDBLOCK:
+    switch (KindOfPortError(error)) {
+        case PortErrorKind::InUse:
             return Box::PortInUse;
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case EIO:
+        case PortErrorKind::Unplugged:
+        case PortErrorKind::NoDevice:
             return Box::PortNotAvailable;
-        case EACCES:
-        case EPERM:
+        case PortErrorKind::Permission:
             return Box::PortNoPermission;
         default:
             return Box::LoginFailure;

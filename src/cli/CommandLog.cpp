@@ -1,13 +1,12 @@
 #include "cli/CommandLog.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/DataFolder.h"
+#include "cli/Platform.h"
 
 namespace korrcli {
 
@@ -18,11 +17,11 @@ int WritableError(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::is_directory(path, ec)) return EISDIR;
-    if (fs::exists(path, ec)) return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    if (fs::exists(path, ec)) return FileWriteError(path);
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) return ENOENT;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    return FolderWriteError(folder);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "cli/DataFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "app/AppState.h"
+#include "cli/Platform.h"
 #include "device/DeviceTypes.h"
 #include "firmware/BuiltinImage.h"
 
@@ -18,23 +18,6 @@ int ProductType() {
 
 namespace {
 
-fs::path ProgramFolder() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : self.parent_path();
-}
-
-// The folder as the environment names it; empty when neither variable helps.
-fs::path NamedDataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "Korrin" / "KorrBSL";
-    if (home != nullptr && home[0] != '\0') {
-        return fs::path(home) / ".local" / "share" / "Korrin" / "KorrBSL";
-    }
-    return {};
-}
-
 std::string LogName() {
     return ProductCaption() + ".errors.txt";
 }
@@ -42,7 +25,7 @@ std::string LogName() {
 }  // namespace
 
 std::string DataFolder() {
-    const fs::path folder = NamedDataFolder();
+    const fs::path folder = UserDataFolder();
     if (folder.empty()) return ProgramFolder().string();
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -68,7 +51,7 @@ std::string KeptUpdateSettingsFile() {
 }
 
 std::string ErrorLogPathForHelp() {
-    const fs::path folder = NamedDataFolder();
+    const fs::path folder = UserDataFolder();
     return ((folder.empty() ? ProgramFolder() : folder) / LogName()).string();
 }
 

@@ -1,55 +1,30 @@
 #include "cli/ErrorText.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "cli/Commands.h"
-#include "serial/PosixPort.h"
+#include "cli/Platform.h"
+#include "serial/SystemErrors.h"
 
 namespace korrcli {
 
 namespace {
 
 struct PortErrorRow {
-    int errnoCode;
+    korr::PortErrorKind kind;
     const char* text;  // follows the port's name
 };
 
 constexpr PortErrorRow kPortErrors[] = {
-    {.errnoCode = EBUSY, .text = " is already in use by another program"},
-    {.errnoCode = EWOULDBLOCK, .text = " is already in use by another program"},
-    {.errnoCode = ENOENT, .text = " isn't available (is the instrument's cable plugged in?)"},
-    {.errnoCode = ENODEV, .text = " isn't available (is the instrument's cable plugged in?)"},
-    {.errnoCode = ENXIO, .text = " isn't available (is the instrument's cable plugged in?)"},
-    {.errnoCode = EIO, .text = " isn't available (no serial port behind this name)"},
-    {.errnoCode = ENOTTY, .text = " is not a serial port"},
-    {.errnoCode = EISDIR, .text = " is not a serial port"},
-    {.errnoCode = ENOTDIR, .text = " isn't available (no such port)"},
+    {.kind = korr::PortErrorKind::InUse, .text = " is already in use by another program"},
+    {.kind = korr::PortErrorKind::Unplugged,
+     .text = " isn't available (is the instrument's cable plugged in?)"},
+    {.kind = korr::PortErrorKind::NoDevice,
+     .text = " isn't available (no serial port behind this name)"},
+    {.kind = korr::PortErrorKind::NotSerial, .text = " is not a serial port"},
+    {.kind = korr::PortErrorKind::NoSuchPort, .text = " isn't available (no such port)"},
 };
-
-}  // namespace
-
-std::string PortOwningGroup(const std::string& port) {
-    struct stat node {};
-    if (::stat(korr::SystemPortPath(port.c_str()).c_str(), &node) != 0) return "";
-    long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    group entry{};
-    group* found = nullptr;
-    if (::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return "";
-    }
-    return found->gr_name;
-}
-
-namespace {
 
 std::string PermissionText(const std::string& port) {
     const std::string group = PortOwningGroup(port);
@@ -78,12 +53,13 @@ int ReportUsageError(const char* command, const std::string& what) {
     return kExitUsage;
 }
 
-std::string PortErrorText(const std::string& port, int errnoCode) {
-    if (errnoCode == EACCES || errnoCode == EPERM) return PermissionText(port);
+std::string PortErrorText(const std::string& port, int systemCode) {
+    const korr::PortErrorKind kind = korr::KindOfPortError(systemCode);
+    if (kind == korr::PortErrorKind::Permission) return PermissionText(port);
     for (const PortErrorRow& row : kPortErrors) {
-        if (row.errnoCode == errnoCode) return port + row.text;
+        if (row.kind == kind) return port + row.text;
     }
-    return port + ": " + std::strerror(errnoCode);
+    return port + ": " + korr::SystemErrorWords(systemCode);
 }
 
 std::string FileErrorText(const std::string& file, int errnoCode, bool writing) {
@@ -98,8 +74,8 @@ const char* CodeMeaning(std::span<const CodeText> table, int32_t code, const cha
     return otherwise;
 }
 
-const char* SystemErrorMeaning(int32_t code) {
-    if (code < 0 && code > -4096) return std::strerror(-code);
+std::string SystemErrorMeaning(int32_t code) {
+    if (code < 0 && code > -65536) return korr::SystemErrorWords(code);
     return "unexpected error";
 }
 

@@ -2,7 +2,7 @@
 // The lines a failed command prints, and the meanings the commands share. Two kinds of failure
 // are kept apart: a device or protocol result code ("error -13: ...") and a failure of the port
 // or the system ("error: <port> is already in use ..."), whose errno numbers overlap the
-// device's codes (EACCES is 13, EAGAIN 11), so they are never told apart by number.
+// device's codes (EACCES is 13, EAGAIN 11; Windows' access denied is 5), so they are never told apart by number.
 
 #include <cstdint>
 #include <span>
@@ -21,14 +21,10 @@ int ReportFailure(const std::string& text);
 // of a usage error.
 int ReportUsageError(const char* command, const std::string& what);
 
-// What a port's failure with the system error `errnoCode` (positive, as errno) means, naming
-// the port: "/dev/ttyUSB0 is already in use by another program", "... isn't available", "...
+// What a port's failure with the system error `systemCode` (positive) means, naming the port: "/dev/ttyUSB0 is already in use by another program", "... isn't available", "...
 // is not a serial port", or, for missing permission, the group that owns the port and how to
 // join it.
-std::string PortErrorText(const std::string& port, int errnoCode);
-
-// The group that owns the port's device node; empty when it cannot be read.
-std::string PortOwningGroup(const std::string& port);
+std::string PortErrorText(const std::string& port, int systemCode);
 
 // What reading or writing a file failed with (errno, positive), naming the file.
 std::string FileErrorText(const std::string& file, int errnoCode, bool writing);
@@ -45,6 +41,6 @@ const char* CodeMeaning(std::span<const CodeText> table, int32_t code, const cha
 
 // The last resort for a code that has no meaning of its own: the system's text for an errno
 // code (negated), else "unexpected error".
-const char* SystemErrorMeaning(int32_t code);
+std::string SystemErrorMeaning(int32_t code);
 
 }  // namespace korrcli

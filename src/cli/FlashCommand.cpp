@@ -1,6 +1,6 @@
+#include "cli/Platform.h"
 #include "cli/FlashCommand.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -157,9 +157,9 @@ std::string Meaning(int32_t code, Step step) {
     if (step == Step::Upload && code == -10) return "there is no firmware image to send";
     if (step == Step::Upload && code == -11) return "the firmware image is malformed";
     // Only opening the port passes a system error up; it was tried just before.
-    return CodeMeaning(
-        kCodeTexts, code,
-        step == Step::Connect ? SystemErrorMeaning(code) : "an unexpected result of the loader");
+    const std::string otherwise = step == Step::Connect ? SystemErrorMeaning(code)
+                                                        : "an unexpected result of the loader";
+    return CodeMeaning(kCodeTexts, code, otherwise.c_str());
 }
 
 // An image the loader could not take: sending it again fails the same way.
@@ -298,7 +298,7 @@ int ConfirmSettingsReset(korr::KorrLog* log, const FlashRun& run, Answer answer)
     std::fflush(stdout);
     // A dry run says what programming would do; it asks nothing, since it changes nothing.
     if (run.options.yes || run.options.dryRun) return kExitOk;
-    if (::isatty(0) == 1) {
+    if (IsTerminal(stdin)) {
         std::printf("Reset the settings to factory values and program? [yes/No] ");
         std::fflush(stdout);
         std::string reply;

@@ -1,20 +1,13 @@
 #include "cli/PortAccess.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "cli/Commands.h"
 #include "cli/ErrorText.h"
-#include "serial/PosixPort.h"
+#include "serial/PortProbe.h"
 
 namespace korrcli {
 
 int TryPort(const std::string& port) {
-    struct stat node {};
-    if (::stat(korr::SystemPortPath(port.c_str()).c_str(), &node) != 0) return errno;
-    if (!S_ISCHR(node.st_mode)) return ENOTTY;
-    return -korr::ProbePortLock(port.c_str());
+    return -korr::ProbeSystemPort(port.c_str());
 }
 
 int CheckPort(const char* command, const std::string& port, korr::KorrLog* log) {

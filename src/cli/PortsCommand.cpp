@@ -1,6 +1,5 @@
 #include "cli/PortsCommand.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,7 +7,9 @@
 
 #include "cli/ErrorText.h"
 #include "cli/PortAccess.h"
+#include "cli/Platform.h"
 #include "serial/CommPortEnum.h"
+#include "serial/SystemErrors.h"
 
 namespace korrcli {
 
@@ -32,7 +33,7 @@ constexpr const char* kNameHeading = "PORT";
 // A port this user may not open says so, with the group that would let him.
 std::string PermissionMark(const char* name) {
     const int error = TryPort(name);
-    if (error != EACCES && error != EPERM) return "";
+    if (korr::KindOfPortError(error) != korr::PortErrorKind::Permission) return "";
     const std::string group = PortOwningGroup(name);
     return group.empty() ? "  (no permission)" : "  (no permission: group \"" + group + "\")";
 }

@@ -1,6 +1,7 @@
 #include "cli/ProgressBar.h"
 
-#include <unistd.h>
+#include "cli/Platform.h"
+
 
 namespace korrcli {
 
@@ -9,7 +10,7 @@ constexpr int kBarWidth = 30;
 constexpr int kPlainStep = 10;  // percent between plain lines
 }  // namespace
 
-ProgressBar::ProgressBar(std::FILE* out) : out_(out), terminal_(::isatty(::fileno(out)) == 1) {}
+ProgressBar::ProgressBar(std::FILE* out) : out_(out), terminal_(IsTerminal(out)) {}
 
 void ProgressBar::Draw(const char* label, uint32_t done, uint32_t total, int ending) {
     if (label_ != label) {

@@ -18,7 +18,6 @@
 #include "log/KorrLog.h"
 #include "sdi/KorrSDI12.h"
 #include "serial/Clock.h"
-#include "serial/PosixPort.h"
 
 namespace korrcli {
 
@@ -54,7 +53,7 @@ constexpr CodeText kMeanings[] = {
 };
 
 int Fail(int32_t code) {
-    return ReportError(code, CodeMeaning(kMeanings, code, SystemErrorMeaning(code)));
+    return ReportError(code, CodeMeaning(kMeanings, code, SystemErrorMeaning(code).c_str()));
 }
 
 // The instrument access code, typed slowly as the firmware wants it, then confirmed with

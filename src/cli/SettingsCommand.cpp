@@ -2,7 +2,6 @@
 // settings show FILE.
 #include "cli/SettingsCommand.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +18,7 @@
 #include "instrument/Korr_protocol.h"
 #include "instrument/WholeFile.h"
 #include "log/KorrLog.h"
-#include "serial/PosixPort.h"
+#include "cli/Platform.h"
 
 namespace korrcli {
 
@@ -60,7 +59,7 @@ constexpr CodeText kMeanings[] = {
 };
 
 int Fail(int32_t code) {
-    return ReportError(code, CodeMeaning(kMeanings, code, SystemErrorMeaning(code)));
+    return ReportError(code, CodeMeaning(kMeanings, code, SystemErrorMeaning(code).c_str()));
 }
 
 // Opens the port and connects as an update does; true, or false once the failure is reported.
@@ -78,10 +77,11 @@ bool Connect(korr::Korr_protocol& kp, const std::string& port, korr::DeviceInfo*
 // A file that cannot be made in its folder is reported before the device is asked for anything:
 // true, or false once the failure is reported.
 bool CheckWritableFolder(const std::string& file) {
-    const size_t slash = file.rfind('/');
+    const size_t slash = file.find_last_of(kPathSeparators);
     const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) return true;
-    ReportFailure(FileErrorText(folder, errno, true));
+    const int error = FolderWriteError(folder);
+    if (error == 0) return true;
+    ReportFailure(FileErrorText(folder, error, true));
     return false;
 }
 

@@ -1,6 +1,6 @@
+#include "cli/Platform.h"
 #include "cli/UpdateCommand.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +77,7 @@ constexpr CodeText kResultTexts[] = {
 // the code alone (-1) cannot.
 std::string ResultMeaning(int32_t code, const korr::UpdateSession& session) {
     if (session.LoaderFailure() != korr::LoaderTrouble::None) return session.LoaderFailureMeaning();
-    return CodeMeaning(kResultTexts, code, SystemErrorMeaning(code));
+    return CodeMeaning(kResultTexts, code, SystemErrorMeaning(code).c_str());
 }
 
 std::string SimulationFolder(const std::string& dataFolder) {
@@ -308,7 +308,7 @@ int RunUpdate(const UpdateOptions& o, const CLI::App& sub, CommandLog& log) {
         setup.portName = sim->Port();
     }
     log.ConcernPort(setup.portName, o.simulate);
-    const bool terminal = ::isatty(0) == 1;
+    const bool terminal = IsTerminal(stdin);
     CliUserInterface ui({.json = o.json, .yes = o.yes, .askTerminal = terminal});
     korr::UpdateSession session(ui, setup, log.Log());
     session.State().leftSettingsChoice = LeftSettingsChoiceFor(o, terminal);

@@ -1,6 +1,6 @@
+#include "cli/Platform.h"
 #include "cli/UpdateUi.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <iostream>
@@ -49,7 +49,7 @@ bool IsYes(std::string answer) {
 }  // namespace
 
 CliUserInterface::CliUserInterface(const UpdateUiOptions& options)
-    : options_(options), terminal_(!options.json && ::isatty(::fileno(stdout)) == 1) {}
+    : options_(options), terminal_(!options.json && IsTerminal(stdout)) {}
 
 void CliUserInterface::EndLine() {
     if (!lineOpen_) return;

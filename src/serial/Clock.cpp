@@ -51,17 +51,7 @@ void RealClock::DelayMs(uint32_t ms) {
     }
 }
 
-int32_t RealClock::LocalUtcOffset() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    int32_t dst = local.tm_isdst > 0 ? 3600 : 0;
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    utc.tm_isdst = 0;
-    std::time_t u = mktime(&utc);
-    return static_cast<int32_t>(t + dst - u);
-}
+// RealClock::LocalUtcOffset asks the system's time zone: RealClockPosix.cpp, RealClockWin32.cpp.
 
 std::time_t RealClock::WallTime() {
     return std::time(nullptr);

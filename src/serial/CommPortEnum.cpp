@@ -1,6 +1,5 @@
 #include "serial/CommPortEnum.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,7 +7,7 @@
 #include <vector>
 
 #include "common/FixedText.h"
-#include "serial/UdevPortSource.h"
+#include "serial/SystemErrors.h"
 
 namespace korr {
 
@@ -54,12 +53,12 @@ int32_t TrailingNumber(const std::string& name) {
 }
 
 bool IsBusy(int32_t probe) {
-    return probe == -EBUSY || probe == -EWOULDBLOCK;
+    return probe < 0 && KindOfPortError(probe) == PortErrorKind::InUse;
 }
 
-// A node that opens, is held, or is only closed to this user is there.
+// A port that opens, is held, or is only closed to this user is there.
 bool Exists(int32_t probe) {
-    return probe == 0 || IsBusy(probe) || probe == -EACCES || probe == -EPERM;
+    return probe == 0 || IsBusy(probe) || KindOfPortError(probe) == PortErrorKind::Permission;
 }
 
 bool IsGenericDriver(const std::string& driver) {
@@ -259,8 +258,8 @@ int32_t CommPortEnum(KorrSerial& enumerator, CommPortInfo* list, int32_t* count,
 }
 
 int32_t CommPortEnum(KorrSerial& enumerator, CommPortInfo* list, int32_t* count, bool findAll) {
-    UdevPortSource source;
-    return CommPortEnum(enumerator, list, count, findAll, source);
+    const std::unique_ptr<PortSource> source = MakeSystemPortSource();
+    return CommPortEnum(enumerator, list, count, findAll, *source);
 }
 
 }  // namespace korr

@@ -68,7 +68,11 @@ int32_t KSOpen(KorrSerial& port, const char* name, uint32_t baud) {
         PORT_LOG(port, LOG_ERROR, "KSOpen failed to set timeouts on comm port (error %d)", -err);
         return err;
     }
-    h.SetDtr(true);
+    // Some drivers (and pseudo-terminals behind an emulated port) have no DTR line; the line
+    // works without it, so this is noted, not failed.
+    if ((err = h.SetDtr(true)) < 0) {
+        PORT_LOG(port, LOG_TRACE, "KSOpen could not raise DTR on comm port (error %d)", -err);
+    }
     h.ClearErrors();
 
     if (port.readBuffer == nullptr) {

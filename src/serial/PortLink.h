@@ -1,7 +1,8 @@
 #pragma once
 // The port seam: an open serial port as the serial layer needs it. One implementation per
 // backend (posix termios, the simulator's in-process link); KorrSerial is written once on top.
-// Every operation returns 0 (or a byte count) on success and a negated errno value on failure.
+// Every operation returns 0 (or a byte count) on success and a negated system code on failure
+// (errno on Linux, the Win32 error on Windows; SystemErrors.h tells what one means).
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,7 @@ int32_t OpenPortLink(const char* name, std::unique_ptr<PortLink>& out);
 // Installs an opener; an empty one restores the operating system's. Returns the previous one.
 PortOpener SetPortOpener(PortOpener opener);
 
-// The operating system's opener (posix termios on Linux).
+// The operating system's opener (termios on Linux, the Win32 comm API on Windows).
 int32_t OpenSystemPort(const char* name, std::unique_ptr<PortLink>& out);
 
 class ScopedPortOpener {

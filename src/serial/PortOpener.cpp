@@ -1,5 +1,4 @@
 #include "serial/PortLink.h"
-#include "serial/PosixPort.h"
 
 namespace korr {
 
@@ -9,10 +8,6 @@ PortOpener& OpenerSlot() {
     return opener;
 }
 }  // namespace
-
-int32_t OpenSystemPort(const char* name, std::unique_ptr<PortLink>& out) {
-    return PosixPort::Open(name, out);
-}
 
 int32_t OpenPortLink(const char* name, std::unique_ptr<PortLink>& out) {
     const PortOpener& opener = OpenerSlot();

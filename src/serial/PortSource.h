@@ -4,6 +4,7 @@
 // free one. udev (with sysfs behind it) in production, a table of devices in tests.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,9 @@ class PortSource {
     virtual int32_t Probe(const char* name) = 0;
 };
 
-// The nodes a find-all tries on this system: ttyS0 to ttyS15 and the USB and ACM nodes
-// present in devDir, in natural order.
-void SystemProbeNames(const char* devDir, std::vector<std::string>& out);
+// The operating system's source: udev (sysfs behind it) on Linux, the device setup services
+// and the registry on Windows.
+std::unique_ptr<PortSource> MakeSystemPortSource();
 
 // Natural order of port names: digit runs compare by value, so ttyS2 < ttyS10 < ttyUSB0.
 // Negative, 0 or positive like strcmp.

@@ -83,6 +83,10 @@ int32_t PosixPort::Open(const char* name, std::unique_ptr<PortLink>& out) {
     return 0;
 }
 
+int32_t OpenSystemPort(const char* name, std::unique_ptr<PortLink>& out) {
+    return PosixPort::Open(name, out);
+}
+
 PosixPort::~PosixPort() {
     Close();
 }

@@ -9,6 +9,10 @@
 
 namespace korr {
 
+// The nodes a find-all tries on Linux: ttyS0 to ttyS15 and the USB and ACM nodes present in
+// devDir, in natural order.
+void SystemProbeNames(const char* devDir, std::vector<std::string>& out);
+
 class SysfsPortSource final : public PortSource {
   public:
     // sysRoot is where sysfs is mounted, devDir where the device nodes live.

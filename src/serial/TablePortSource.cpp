@@ -1,8 +1,7 @@
 #include "serial/TablePortSource.h"
 
-#include <cerrno>
-
-#include "serial/PosixPort.h"
+#include "serial/PortProbe.h"
+#include "serial/SystemErrors.h"
 
 namespace korr {
 
@@ -22,8 +21,8 @@ int32_t TablePortSource::Probe(const char* name) {
     for (const ProbeAnswer& a : answers) {
         if (a.name == n) return a.result;
     }
-    if (!n.empty() && n[0] == '/') return ProbePortLock(n.c_str());
-    return -ENOENT;
+    if (!n.empty() && n[0] == '/') return ProbeSystemPort(n.c_str());
+    return PortErrorCodeOf(PortErrorKind::Unplugged);
 }
 
 }  // namespace korr

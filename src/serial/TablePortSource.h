@@ -9,14 +9,14 @@ namespace korr {
 
 struct ProbeAnswer {
     std::string name;
-    int32_t result;  // what Probe returns for that name: 0 free, or a negated errno
+    int32_t result;  // what Probe returns for that name: 0 free, or a negated system code
 };
 
 class TablePortSource final : public PortSource {
   public:
     std::vector<PortDevice> devices;
     std::vector<std::string> probeNames;
-    std::vector<ProbeAnswer> answers;  // bare names without an answer probe as absent (-ENOENT)
+    std::vector<ProbeAnswer> answers;  // bare names without an answer probe as unplugged
     bool canEnumerate = true;          // false plays a system without device enumeration
     std::vector<std::string> probed;   // every name Probe was asked about, in order
 
