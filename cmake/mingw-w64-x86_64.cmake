@@ -24,5 +24,5 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX
     # gmtime_r and localtime_r from the runtime's thread-safe wrappers.
     _POSIX_THREAD_SAFE_FUNCTIONS)
 
-# Test programs run under wine64.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# Test programs run under wine (Debian's wine runs a 64-bit program with wine64).
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -20,7 +20,7 @@ struct Cli {
     korrtest::TempDir dir;
     SpawnResult Run(std::vector<std::string> args) {
         args.insert(args.begin(), "update");
-        return korrtest::Spawn(KORRBSL_PATH, args, {"XDG_DATA_HOME=" + dir.File("data")});
+        return korrtest::Spawn(KORRBSL_PATH, args, korrtest::DataHomeEnvironment(dir.File("data")));
     }
 };
 

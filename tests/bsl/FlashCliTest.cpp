@@ -16,7 +16,7 @@ class FlashCli : public ::testing::Test {
   protected:
     // Runs korrbsl with its data folder in the test's own folder.
     SpawnResult Run(const std::vector<std::string>& args) {
-        return korrtest::Spawn(KORRBSL_PATH, args, {"XDG_DATA_HOME=" + dir.File("data")});
+        return korrtest::Spawn(KORRBSL_PATH, args, korrtest::DataHomeEnvironment(dir.File("data")));
     }
     std::string LogFile() const {
         return dir.File("data/Korrin/KorrBSL/Quorra Series 7 Firmware Updater.errors.txt");

@@ -105,7 +105,7 @@ TEST(KorrsimPty, KorrbslFlashProgramsTheSimulatedInstrument) {
 
     const korrtest::SpawnResult run = korrtest::SpawnCombined(
         KORRBSL_PATH, {"flash", "--port", dir.File("port"), "--firmware", file, "--yes"},
-        {"XDG_DATA_HOME=" + dir.File("data")});
+        korrtest::DataHomeEnvironment(dir.File("data")));
     ASSERT_TRUE(run.out.find("Programmed QS7 9.99") != std::string::npos) << run.out;
     ASSERT_EQ(sim.Wait(10000), 0) << "korrsim --once ends when the port is let go";
 
@@ -134,7 +134,7 @@ TEST(KorrsimPty, KorrbslIdentifiesTheSimulatedInstrument) {
 
     const korrtest::SpawnResult identify =
         korrtest::SpawnCombined(KORRBSL_PATH, {"identify", "--port", dir.File("port")},
-                                {"XDG_DATA_HOME=" + dir.File("data")});
+                                korrtest::DataHomeEnvironment(dir.File("data")));
     const std::string& out = identify.out;
     ASSERT_EQ(identify.status, 0) << out;
     EXPECT_NE(out.find("\"QS7 3.55\" (355)"), std::string::npos) << out;

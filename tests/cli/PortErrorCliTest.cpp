@@ -49,7 +49,7 @@ TEST(PortErrorCli, EachCommandNamesThePortAndTheCause) {
     for (const char* command : {"identify", "flash"}) {
         for (const Case& c : cases) {
             const korrtest::SpawnResult r = korrtest::Spawn(
-                KORRBSL_PATH, {command, "--port", c.port}, {"XDG_DATA_HOME=" + dir.File("data")});
+                KORRBSL_PATH, {command, "--port", c.port}, korrtest::DataHomeEnvironment(dir.File("data")));
             const std::string shown = std::string(command) + " --port '" + c.port + "'";
             EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
             EXPECT_TRUE(Has(r.err, c.line)) << shown << "\n" << r.err;

@@ -52,7 +52,7 @@ class Korrsim {
 
 class SafetyPty : public ::testing::Test {
   protected:
-    std::vector<std::string> Env() const { return {"XDG_DATA_HOME=" + dir.File("data")}; }
+    std::vector<std::string> Env() const { return korrtest::DataHomeEnvironment(dir.File("data")); }
     korrtest::SpawnResult Korrbsl(const std::vector<std::string>& args) {
         return korrtest::SpawnCombined(KORRBSL_PATH, args, Env());
     }

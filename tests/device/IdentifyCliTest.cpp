@@ -17,7 +17,7 @@ std::string Identify(korrtest::PtyDeviceServer& server, korrtest::SpawnResult* r
     korrtest::TempDir data;
     server.Start();
     *result =
-        korrtest::SpawnCombined(KORRBSL_PATH, args, {"XDG_DATA_HOME=" + data.Path().string()});
+        korrtest::SpawnCombined(KORRBSL_PATH, args, korrtest::DataHomeEnvironment(data.Path().string()));
     server.Stop();
     return result->out;
 }

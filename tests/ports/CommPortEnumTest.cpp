@@ -2,13 +2,13 @@
 // adapters, busy marks and trying further nodes. No real port is opened here.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "log/KorrLog.h"
 #include "serial/CommPortEnum.h"
+#include "serial/SystemErrors.h"
 #include "serial/TablePortSource.h"
 #include "support/TempDir.h"
 
@@ -89,6 +89,14 @@ class CommPortEnumTest : public ::testing::Test {
 };
 
 using Strings = std::vector<std::string>;
+
+// Probe answers by what they mean, in this platform's numbers.
+const int32_t kHeld = PortErrorCodeOf(PortErrorKind::InUse);
+const int32_t kUnplugged = PortErrorCodeOf(PortErrorKind::Unplugged);
+const int32_t kNoChip = PortErrorCodeOf(PortErrorKind::NoDevice);
+const int32_t kNotOurs = PortErrorCodeOf(PortErrorKind::Permission);
+// Windows has no "not ours": a port held by another program answers "access denied" there.
+const bool kPermissionIsKnown = KindOfPortError(kNotOurs) == PortErrorKind::Permission;
 
 TEST_F(CommPortEnumTest, PortsComeBackInNaturalNameOrder) {
     source.devices = {Uart("ttyS12"), Uart("ttyS3"), Uart("ttyS7")};
@@ -176,11 +184,11 @@ TEST_F(CommPortEnumTest, OnlyAPortHeldByAnotherProgramIsMarkedBusy) {
                       Usb("ttyUSB0", 0x6001, "MaxStream", "MaxStream PKG-U"),
                       Usb("ttyUSB1", 0x6001, "",
                           "An Extremely Verbose Product String That Goes On And On And On")};
-    source.answers = {{"ttyS0", -EBUSY},
-                      {"ttyS1", -EWOULDBLOCK},
-                      {"ttyS2", -EACCES},
-                      {"ttyUSB0", -EBUSY},
-                      {"ttyUSB1", -EWOULDBLOCK}};
+    source.answers = {{"ttyS0", kHeld},
+                      {"ttyS1", kHeld},
+                      {"ttyS2", kNotOurs},
+                      {"ttyUSB0", kHeld},
+                      {"ttyUSB1", kHeld}};
     EXPECT_EQ(Run(), 5);
     EXPECT_EQ(Names(), (Strings{"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyUSB1"}));
     EXPECT_EQ(Descriptions(), (Strings{
@@ -197,17 +205,22 @@ TEST_F(CommPortEnumTest, FindAllAddsExistingNodesAfterTheListedOnes) {
     source.devices = {Uart("ttyS2"), Uart("ttyS1")};
     source.probeNames = {"ttyS0", "ttyS1", "ttyS2",   "ttyS3",
                          "ttyS4", "ttyS5", "ttyUSB0", "ttyACM0"};
-    source.answers = {{"ttyS0", -EIO}, {"ttyS3", -ENOENT},   {"ttyS4", -EBUSY},
-                      {"ttyS5", 0},    {"ttyUSB0", -EACCES}, {"ttyACM0", -ENODEV}};
+    source.answers = {{"ttyS0", kNoChip},    {"ttyS3", kUnplugged},   {"ttyS4", kHeld},
+                      {"ttyS5", 0},          {"ttyUSB0", kNotOurs},   {"ttyACM0", kUnplugged}};
     EXPECT_EQ(Run(true), 1) << "a port added by trying makes the result 1";
-    EXPECT_EQ(Names(), (Strings{"ttyS1", "ttyS2", "ttyS4", "ttyS5", "ttyUSB0"}));
-    EXPECT_EQ(Descriptions(), (Strings{
-                                  "ttyS1 Communications Port",
-                                  "ttyS2 Communications Port",
-                                  "ttyS4 Communications Port (busy)",
-                                  "ttyS5 Communications Port",
-                                  "ttyUSB0 Communications Port",
-                              }));
+    Strings names{"ttyS1", "ttyS2", "ttyS4", "ttyS5"};
+    Strings descriptions{
+        "ttyS1 Communications Port",
+        "ttyS2 Communications Port",
+        "ttyS4 Communications Port (busy)",
+        "ttyS5 Communications Port",
+    };
+    if (kPermissionIsKnown) {  // a port that is there but not ours is still listed
+        names.emplace_back("ttyUSB0");
+        descriptions.emplace_back("ttyUSB0 Communications Port");
+    }
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(Descriptions(), descriptions);
     EXPECT_EQ(list[3].number, 5);
     // Listed ports are probed once, for their busy mark.
     EXPECT_EQ(source.probed, (Strings{"ttyS1", "ttyS2", "ttyS0", "ttyS3", "ttyS4", "ttyS5",

@@ -14,7 +14,7 @@ namespace {
 // The log goes to a data folder of the test's own.
 korrtest::SpawnResult RunKorrbsl(const std::vector<std::string>& args) {
     static korrtest::TempDir data;
-    return korrtest::Spawn(KORRBSL_PATH, args, {"XDG_DATA_HOME=" + data.Path().string()});
+    return korrtest::Spawn(KORRBSL_PATH, args, korrtest::DataHomeEnvironment(data.Path().string()));
 }
 
 TEST(PortsCommand, ListsThePortsOneALineOrSaysThereAreNone) {
