@@ -5,6 +5,7 @@
 
 #include "host/SimClock.h"
 #include "serial/Clock.h"
+#include "serial/SystemErrors.h"
 
 namespace korrsim {
 
@@ -99,9 +100,9 @@ int32_t SimPort::Close() {
 
 int32_t SimPortRegistry::Open(const char* name, std::unique_ptr<korr::PortLink>& out) {
     auto it = links_.find(name != nullptr ? name : "");
-    if (it == links_.end()) return -ENOENT;
+    if (it == links_.end()) return korr::PortErrorCodeOf(korr::PortErrorKind::Unplugged);
     if (it->second->Unplugged()) return -ENOENT;  // the adapter has gone with its cable
-    if (it->second->HostIsOpen()) return -EBUSY;
+    if (it->second->HostIsOpen()) return korr::PortErrorCodeOf(korr::PortErrorKind::InUse);
     out = std::make_unique<SimPort>(*it->second);
     return 0;
 }

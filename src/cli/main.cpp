@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     app.name("korrbsl");
     app.set_version_flag("--version", std::string("korrbsl ") + korrcli::kVersion);
     app.require_subcommand(0, 1);
+    // Paths may start with '/' on every system; options are spelt --port everywhere.
+    app.allow_windows_style_options(false);
     app.footer(korrcli::LogHelpFooter());
 
     korrcli::Commands commands;

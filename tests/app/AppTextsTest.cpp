@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/AppState.h"
 #include "app/SettingsFiles.h"
@@ -40,8 +41,9 @@ TEST(AppStateTest, StartsWithTheBuildsProductAndConstants) {
     AppState s = InitialState(setup);
     EXPECT_EQ(s.productName, "Quorra Series 7");
     EXPECT_EQ(s.caption, "Quorra Series 7 Firmware Updater");
-    EXPECT_EQ(s.errorLogPath, "/data/Quorra Series 7 Firmware Updater.errors.txt");
-    EXPECT_EQ(s.settingsFilePath, "/data/Quorra Series 7.settings.txt");
+    const std::filesystem::path data("/data");
+    EXPECT_EQ(s.errorLogPath, (data / "Quorra Series 7 Firmware Updater.errors.txt").string());
+    EXPECT_EQ(s.settingsFilePath, (data / "Quorra Series 7.settings.txt").string());
     EXPECT_EQ(s.updaterFirmwareVersion, 360u);
     EXPECT_EQ(s.eraseProgressStep, 1);
     EXPECT_FLOAT_EQ(s.writeProgressIncrement, 35328.0f / 59902.0f);

@@ -21,6 +21,7 @@ TEST(Restore, EachFailureShowsOneBoxAndTheUpdateStillSucceeds) {
         std::string text;  // the box text before any note on the kept file
         bool fileKept;
         SettingsOutcome outcome;
+        std::string otherText = {};  // where the platform tells the failure apart otherwise
     } cases[] = {
         {"no settings file",
          [](UpdateRig& rig) { rig.target.Target().RunLoader(korrsim::BslLoader::State::Waiting); },
@@ -64,7 +65,9 @@ TEST(Restore, EachFailureShowsOneBoxAndTheUpdateStillSucceeds) {
          },
          "The " + kCaption + " failed to restore the settings for your Quorra Series 7.\n\n" +
              "Please try again.\n\n[Error -21]",
-         true, SettingsOutcome::NotRestored},
+         true, SettingsOutcome::NotRestored,
+         // Windows does not open a folder as a file at all.
+         "The " + kCaption + " failed to read the settings file for your Quorra Series 7."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +76,10 @@ TEST(Restore, EachFailureShowsOneBoxAndTheUpdateStillSucceeds) {
         EXPECT_EQ(rig.Run(), 1);
         ASSERT_EQ(rig.ui.boxes.size(), 1u);
         EXPECT_EQ(rig.ui.boxes[0].title, "Settings Error");
-        EXPECT_EQ(rig.ui.boxes[0].text.substr(0, c.text.size()), c.text);
+        const std::string& text = rig.ui.boxes[0].text;
+        if (c.otherText.empty() || text.rfind(c.otherText, 0) != 0) {
+            EXPECT_EQ(text.substr(0, c.text.size()), c.text);
+        }
         EXPECT_EQ(std::filesystem::exists(rig.SettingsPath()), c.fileKept);
         EXPECT_EQ(rig.Session().KeptSettingsFile().empty(), !c.fileKept);
         EXPECT_EQ(rig.Session().SettingsResult(), c.outcome);

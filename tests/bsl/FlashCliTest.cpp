@@ -19,7 +19,8 @@ class FlashCli : public ::testing::Test {
         return korrtest::Spawn(KORRBSL_PATH, args, korrtest::DataHomeEnvironment(dir.File("data")));
     }
     std::string LogFile() const {
-        return dir.File("data/Korrin/KorrBSL/Quorra Series 7 Firmware Updater.errors.txt");
+        return (dir.Path() / "data" / "Korrin" / "KorrBSL" / "Quorra Series 7 Firmware Updater.errors.txt")
+            .string();
     }
     static bool Has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;

@@ -16,8 +16,10 @@ TEST(Cli, HelpAndVersionExitZero) {
     auto help = Korrbsl({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
-    EXPECT_NE(help.out.find("/Korrin/KorrBSL/Quorra Series 7 Firmware Updater.errors.txt"),
-              std::string::npos)
+    const std::string log =
+        (std::filesystem::path("Korrin") / "KorrBSL" / "Quorra Series 7 Firmware Updater.errors.txt")
+            .string();
+    EXPECT_NE(help.out.find(log), std::string::npos)
         << "the help names the log: " << help.out;
     auto version = Korrbsl({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -78,9 +78,8 @@ TEST(ImageCommand, DumpWritesTITextOrTheEnginesForm) {
 // read back; image info then shows the built-in image, and flash programs it.
 TEST(ImageCommand, WhatDumpSavesIsReadBack) {
     korrtest::TempDir dir;
-    const std::string command =
-        "cd '" + dir.Path().string() + "' && exec '" + std::string(KORRBSL_PATH) + "' image dump";
-    SpawnResult r = Spawn("/bin/sh", {"-c", command}, korrtest::DataHomeEnvironment(dir.File("data")));
+    SpawnResult r = korrtest::SpawnIn(dir.Path().string(), KORRBSL_PATH, {"image", "dump"},
+                                      korrtest::DataHomeEnvironment(dir.File("data")));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string saved = dir.File("QS7 3-60.txt");
     EXPECT_EQ(r.out, "Wrote QS7 3.60 to QS7 3-60.txt as TI-Text\n");

@@ -167,10 +167,13 @@ TEST_F(TITextLoadTest, UnreadableFilesReportTheSystemError) {
     EXPECT_THAT(Log(), HasSubstr("KorrBSL: BSLLoadTIFile got error 2 trying to open datafile " +
                                  missing + "\r\n"));
 
-    // A folder opens but cannot be read.
+    // A folder opens but cannot be read (on Linux; Windows' C runtime refuses to open it).
     const std::string folder = dir.Path().string();
-    EXPECT_EQ(host.BSLLoadTIFile(folder.c_str()), -EISDIR);
-    EXPECT_THAT(Log(), HasSubstr("KorrBSL: BSLLoadTIFile failed with error -21 (0 ms)\r\n"));
+    const int32_t r = host.BSLLoadTIFile(folder.c_str());
+    EXPECT_TRUE(r == -EISDIR || r == -EACCES) << r;
+    if (r == -EISDIR) {
+        EXPECT_THAT(Log(), HasSubstr("KorrBSL: BSLLoadTIFile failed with error -21 (0 ms)\r\n"));
+    }
     EXPECT_TRUE(SameImage(host.image, before));
 }
 

@@ -16,6 +16,17 @@
 
 namespace korrtest {
 
+namespace detail {
+
+inline std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace detail
+
 class ChildProcess {
   public:
     // argv[0] is the program's path; env adds "KEY=VALUE" entries. With mergeStderr the test

@@ -7,6 +7,11 @@ SpawnResult Spawn(const std::string& program, const std::vector<std::string>& ar
     return detail::Run(program, args, env, false);
 }
 
+SpawnResult SpawnIn(const std::string& folder, const std::string& program,
+                    const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return detail::Run(program, args, env, false, folder);
+}
+
 SpawnResult SpawnCombined(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env) {
     return detail::Run(program, args, env, true);

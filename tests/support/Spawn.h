@@ -19,6 +19,10 @@ struct SpawnResult {
 SpawnResult Spawn(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {});
 
+// Like Spawn, started in `folder`.
+SpawnResult SpawnIn(const std::string& folder, const std::string& program,
+                    const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
 // Like Spawn, with stderr going where stdout goes: out holds both in the order written.
 SpawnResult SpawnCombined(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
@@ -32,9 +36,11 @@ namespace detail {
 // `base` with the "KEY=VALUE" entries of extra added or put in place.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& base,
                                          const std::vector<std::string>& extra);
+// This process's environment with them.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
 
 SpawnResult Run(const std::string& program, const std::vector<std::string>& args,
-                const std::vector<std::string>& env, bool combined);
+                const std::vector<std::string>& env, bool combined, const std::string& folder = "");
 
 }  // namespace detail
 

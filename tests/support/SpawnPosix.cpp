@@ -20,12 +20,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 
 }  // namespace
 
+std::vector<std::string> detail::EnvironmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> current;
+    for (char** e = environ; *e != nullptr; ++e) current.emplace_back(*e);
+    return EnvironmentWith(current, extra);
+}
+
 std::vector<std::string> DataHomeEnvironment(const std::string& folder) {
     return {"XDG_DATA_HOME=" + folder};
 }
 
 SpawnResult detail::Run(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, bool combined) {
+                        const std::vector<std::string>& env, bool combined,
+                        const std::string& folder) {
     TempDir dir;
     const std::string outPath = dir.File("stdout");
     const std::string errPath = dir.File("stderr");
@@ -39,12 +46,11 @@ SpawnResult detail::Run(const std::string& program, const std::vector<std::strin
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
     }
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv = Pointers(argStrings);
-    std::vector<std::string> current;
-    for (char** e = environ; *e != nullptr; ++e) current.emplace_back(*e);
-    const std::vector<std::string> envStrings = EnvironmentWith(current, env);
+    const std::vector<std::string> envStrings = EnvironmentWith(env);
     std::vector<char*> envp = Pointers(envStrings);
 
     SpawnResult result;

@@ -79,12 +79,17 @@ std::string WithoutCarriageReturns(std::string text) {
 
 }  // namespace
 
+std::vector<std::string> detail::EnvironmentWith(const std::vector<std::string>& extra) {
+    return EnvironmentWith(CurrentEnvironment(), extra);
+}
+
 std::vector<std::string> DataHomeEnvironment(const std::string& folder) {
     return {"APPDATA=" + WindowsPath(folder), "XDG_DATA_HOME=" + folder};
 }
 
 SpawnResult detail::Run(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, bool combined) {
+                        const std::vector<std::string>& env, bool combined,
+                        const std::string& folder) {
     TempDir dir;
     const std::string outPath = dir.File("stdout");
     const std::string errPath = dir.File("stderr");
@@ -98,7 +103,7 @@ SpawnResult detail::Run(const std::string& program, const std::vector<std::strin
     std::wstring commandLine = Quoted(Wide(WindowsPath(program)));
     for (const std::string& a : args) commandLine += L" " + Quoted(Wide(a));
     std::wstring block;
-    for (const std::string& e : EnvironmentWith(CurrentEnvironment(), env)) {
+    for (const std::string& e : EnvironmentWith(env)) {
         block += Wide(e);
         block.push_back(L'\0');
     }
@@ -112,7 +117,8 @@ SpawnResult detail::Run(const std::string& program, const std::vector<std::strin
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
+                                        CREATE_UNICODE_ENVIRONMENT, block.data(),
+                                        folder.empty() ? nullptr : Wide(folder).c_str(),
                                         &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
