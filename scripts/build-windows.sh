@@ -10,6 +10,10 @@ source scripts/builds.sh
 tests=OFF
 [ "${1:-}" = --tests ] && tests=ON
 configure_windows "$tests"
+if [ "$tests" = ON ]; then
+    start_wine  # the build lists the tests of each test program by running it under wine
+    trap stop_wine EXIT
+fi
 cmake --build build/windows -j"$jobs"
 (cd build/windows && cpack -G ZIP >/dev/null)
 echo "korrbsl.exe: $PWD/build/windows/src/cli/korrbsl.exe"

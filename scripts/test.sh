@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the suite built with g++, the suite built with clang
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time.
-# Warnings are errors in all builds.
+# Sets everything up and runs every test: the suite built with g++, the Windows build (mingw-w64)
+# and its suite under wine, the suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzz target for a bounded time. Warnings are errors in all
+# builds. KORR_WINDOWS=0 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,19 @@ campaign_seeds="${KORR_CAMPAIGN_SEEDS:-500}"
 if [ "$campaign_seeds" -gt 0 ]; then
     echo "== fault campaign ($campaign_seeds seeds)"
     build/gcc/tests/campaign/korr_campaign --seeds "$campaign_seeds" --first 1
+fi
+
+if [ "${KORR_WINDOWS:-1}" != 0 ]; then
+    echo "== mingw-w64: build for Windows and test under wine"
+    configure_windows ON
+    # The build lists each test program's tests by running it under wine: wine first.
+    start_wine
+    trap stop_wine EXIT
+    cmake --build build/windows -j"$jobs"
+    ctest --test-dir build/windows --output-on-failure -j"$jobs"
+    # korrbsl.exe against korrsim through a COM port mapped to its pseudo-terminal (real time).
+    bash tests/windows/korrsim-under-wine.sh build/windows build/gcc
+    stop_wine
 fi
 
 echo "== clang with AddressSanitizer and UndefinedBehaviorSanitizer: build and test (and the fuzz targets)"
