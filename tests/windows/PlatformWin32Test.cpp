@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/FileLock.h"
+#include "app/RegistrySettings.h"
 #include "cli/Platform.h"
 #include "instrument/WholeFile.h"
 #include "serial/PortProbe.h"
@@ -95,6 +96,27 @@ TEST(Win32Platform, FilesAreNoTerminalAndTheDataFolderIsInAppData) {
     const wchar_t* appData = _wgetenv(L"APPDATA");
     ASSERT_NE(appData, nullptr);
     EXPECT_EQ(korrcli::UserDataFolder(), std::filesystem::path(appData) / "Korrin" / "KorrBSL");
+}
+
+TEST(Win32RegistrySettings, WhatIsWrittenIsReadBackAndAMissingKeyReadsAsDefaults) {
+    const wchar_t* key = L"Software\\Korrin Devices, Inc\\KorrBSL test";
+    RegDeleteTreeW(HKEY_CURRENT_USER, key);
+    const RegistrySettings none = ReadRegistrySettings(key);
+    EXPECT_FALSE(none.findAllPorts);
+    EXPECT_FALSE(none.verboseLog);
+    EXPECT_EQ(none.commPort, "");
+    ASSERT_TRUE(CreateSettingsKey(key));
+    HKEY open = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &open), ERROR_SUCCESS);
+    RegCloseKey(open);
+
+    ASSERT_TRUE(WriteRegistrySettings({.findAllPorts = true, .verboseLog = false, .commPort = "COM12"},
+                                      key));
+    const RegistrySettings back = ReadRegistrySettings(key);
+    EXPECT_TRUE(back.findAllPorts);
+    EXPECT_FALSE(back.verboseLog);
+    EXPECT_EQ(back.commPort, "COM12");
+    RegDeleteTreeW(HKEY_CURRENT_USER, key);
 }
 
 }  // namespace
