@@ -1,5 +1,7 @@
 #include "serial/Win32Port.h"
 
+#include <string>
+
 #include "serial/PortProbe.h"
 
 namespace korr {
@@ -13,6 +15,20 @@ constexpr DWORD kWriteTotalConstantMs = 100;
 int32_t LastError() {
     const DWORD e = GetLastError();
     return e == 0 ? -static_cast<int32_t>(ERROR_GEN_FAILURE) : -static_cast<int32_t>(e);
+}
+
+// A port is a bare device name (COM3, CNCA0) or a name in the device namespace. A name with a
+// folder, a drive or an extension in it is a path: a file or a folder is never opened as a port.
+int32_t PathNameError(const char* name) {
+    const std::string text = name;
+    if (text.rfind("\\\\.\\", 0) == 0 || text.find_first_of("\\/:.") == std::string::npos) {
+        return 0;
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(), n);
+    const bool exists = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return -static_cast<int32_t>(exists ? ERROR_INVALID_FUNCTION : ERROR_INVALID_NAME);
 }
 
 HANDLE OpenExclusive(const char* name) {
@@ -34,6 +50,7 @@ std::wstring Win32PortPath(const char* name) {
 
 int32_t Win32Port::Open(const char* name, std::unique_ptr<PortLink>& out) {
     if (name == nullptr || name[0] == '\0') return -static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
+    if (const int32_t r = PathNameError(name); r < 0) return r;
     const HANDLE handle = OpenExclusive(name);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     out.reset(new Win32Port(handle));
@@ -144,6 +161,7 @@ int32_t OpenSystemPort(const char* name, std::unique_ptr<PortLink>& out) {
 
 int32_t ProbeSystemPort(const char* name) {
     if (name == nullptr || name[0] == '\0') return -static_cast<int32_t>(ERROR_FILE_NOT_FOUND);
+    if (const int32_t r = PathNameError(name); r < 0) return r;
     const HANDLE handle = OpenExclusive(name);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     // Something that opens but keeps no line settings (a file, a console) is no serial port.

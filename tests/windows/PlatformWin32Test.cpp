@@ -51,6 +51,17 @@ TEST(Win32Port, AMissingPortIsUnpluggedAndAFileIsNoPort) {
     std::unique_ptr<PortLink> link;
     EXPECT_EQ(KindOfPortError(OpenSystemPort("COM233", link)), PortErrorKind::Unplugged);
     EXPECT_EQ(link, nullptr);
+    // A path is never opened as a port: a file or folder is no serial port, another name none.
+    korrtest::TempDir dir;
+    korrtest::WriteFile(dir.File("notes.txt"), "x");
+    EXPECT_EQ(KindOfPortError(ProbeSystemPort(dir.File("notes.txt").c_str())),
+              PortErrorKind::NotSerial);
+    EXPECT_EQ(KindOfPortError(ProbeSystemPort(dir.Path().string().c_str())),
+              PortErrorKind::NotSerial);
+    EXPECT_EQ(KindOfPortError(OpenSystemPort(dir.File("notes.txt").c_str(), link)),
+              PortErrorKind::NotSerial);
+    EXPECT_EQ(KindOfPortError(ProbeSystemPort(dir.File("missing.txt").c_str())),
+              PortErrorKind::NoSuchPort);
 }
 
 TEST(Win32WholeFile, ReplacesTheFileAndLeavesNothingBeside) {
