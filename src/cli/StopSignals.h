@@ -1,8 +1,8 @@
 #pragma once
 // The requests to stop that reach a running command from outside: an interrupt from the
 // terminal (Ctrl-C) and a request to end (SIGTERM, SIGHUP: a script's time-out, a closed
-// terminal). Only counted here; what a stop means is the command's business. The POSIX
-// implementation is StopSignalsPosix.cpp; another platform gives its own beside it.
+// terminal; on Windows Ctrl-Break and closing the console). Only counted here; what a stop means
+// is the command's business. StopSignalsPosix.cpp and StopSignalsWin32.cpp install the handlers.
 
 namespace korrcli {
 
